@@ -71,6 +71,10 @@ TEST_F(AccountSetupTest, ConnectionTestSaysWhyItFailed) {
     ConnectionTestResult ok = CAccountSetup::TestConnection(ServerAccount("a", m_server, "/ok"));
     EXPECT_TRUE(ok.ok) << ok.reason;
     EXPECT_FALSE(ok.blog.blogId.empty());
+    EXPECT_EQ(ok.Summary().rfind(
+                  "用户有效: MetaWeblog (XML-RPC) 接口在 " + m_server.Url("/ok") + " 回答", 0),
+              0u)
+        << ok.Summary();
 
     AccountRecord closed = ServerAccount("b", m_server, "/ok");
     closed.xmlrpcurl = "http://127.0.0.1:" + std::to_string(loopback::ClosedPort()) + "/x.php";
@@ -78,6 +82,9 @@ TEST_F(AccountSetupTest, ConnectionTestSaysWhyItFailed) {
     ConnectionTestResult refused = CAccountSetup::TestConnection(closed);
     EXPECT_FALSE(refused.ok);
     EXPECT_EQ(refused.reason.rfind("错误 3001", 0), 0u) << refused.reason;
+    EXPECT_NE(refused.Summary().find("(MetaWeblog (XML-RPC) 接口, " + closed.xmlrpcurl + ")"),
+              std::string::npos)
+        << refused.Summary();
 
     struct CWaiter : CConnectionTestObserver {
         void OnConnectionTested(const ConnectionTestResult& r) override { result = r; }
@@ -86,6 +93,32 @@ TEST_F(AccountSetupTest, ConnectionTestSaysWhyItFailed) {
     m_setup.StartConnectionTest(ServerAccount("a", m_server, "/ok"), waiter);
     m_setup.WaitForTest();
     EXPECT_TRUE(waiter.result.ok) << waiter.result.reason;
+}
+
+// A WordPress REST account is tested by its user and site, with an application password sent by
+// HTTP Basic authentication to the routes below the base the site announced.
+TEST_F(AccountSetupTest, ConnectionTestOverWordPressRest) {
+    loopback::CHttpServer site;
+    std::string authorization;
+    site.Server().Get("/index.php", [&](const httplib::Request& request,
+                                        httplib::Response& answer) {
+        authorization = request.get_header_value("Authorization");
+        const std::string route = request.get_param_value("rest_route");
+        answer.set_content(ReadTestData(route == "/wp/v2/users/me" ? "blogclient/rest/users.me.json"
+                                                                   : "blogclient/rest/index.json"),
+                           "application/json");
+    });
+    site.Start();
+    AccountRecord account = ServerAccount("r", m_server, "/ok");
+    account.blogapitype = "WordPress REST";
+    account.xmlrpcurl = site.Url("/index.php?rest_route=/");
+    account.port = std::to_string(site.Port());
+    account.password = "abcd efgh";
+    ConnectionTestResult result = CAccountSetup::TestConnection(account);
+    ASSERT_TRUE(result.ok) << result.reason;
+    EXPECT_EQ(authorization, "Basic YWRtaW46YWJjZCBlZmdo"); // admin:abcd efgh
+    EXPECT_EQ(result.Summary(), "用户有效: WordPress REST 接口在 " + account.xmlrpcurl +
+                                    " 回答, 博客 \"Quill 测试博客\" (http://127.0.0.1:8080)");
 }
 
 // The lock asks once per run; the security page's checks guard the local password.
