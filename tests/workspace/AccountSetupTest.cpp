@@ -119,7 +119,7 @@ TEST_F(AccountSetupTest, ConnectionTestOverWordPressRest) {
     ASSERT_TRUE(result.ok) << result.reason;
     EXPECT_EQ(authorization, "Basic YWRtaW46YWJjZCBlZmdo"); // admin:abcd efgh
     EXPECT_EQ(result.Summary(), "用户有效: WordPress REST 接口在 " + account.xmlrpcurl +
-                                    " 回答, 博客 \"Quill 测试博客\" (http://127.0.0.1:8080)");
+                                    " 回答, 博客 \"Quill 测试博客\" (http://127.0.0.1:8080/)");
 }
 
 // Discovery from a home address: the RSD and REST links of the page, each interface asked, REST
