@@ -5,6 +5,7 @@
 #include "storage/ArticleDatabase.h"
 #include "workspace/AccountSetup.h"
 #include "workspace/LocalLoginLock.h"
+#include "workspace/WeblogDiscovery.h"
 
 #include <gtest/gtest.h>
 
@@ -71,6 +72,10 @@ TEST_F(AccountSetupTest, ConnectionTestSaysWhyItFailed) {
     ConnectionTestResult ok = CAccountSetup::TestConnection(ServerAccount("a", m_server, "/ok"));
     EXPECT_TRUE(ok.ok) << ok.reason;
     EXPECT_FALSE(ok.blog.blogId.empty());
+    EXPECT_EQ(ok.Summary().rfind(
+                  "用户有效: MetaWeblog (XML-RPC) 接口在 " + m_server.Url("/ok") + " 回答", 0),
+              0u)
+        << ok.Summary();
 
     AccountRecord closed = ServerAccount("b", m_server, "/ok");
     closed.xmlrpcurl = "http://127.0.0.1:" + std::to_string(loopback::ClosedPort()) + "/x.php";
@@ -78,6 +83,9 @@ TEST_F(AccountSetupTest, ConnectionTestSaysWhyItFailed) {
     ConnectionTestResult refused = CAccountSetup::TestConnection(closed);
     EXPECT_FALSE(refused.ok);
     EXPECT_EQ(refused.reason.rfind("错误 3001", 0), 0u) << refused.reason;
+    EXPECT_NE(refused.Summary().find("(MetaWeblog (XML-RPC) 接口, " + closed.xmlrpcurl + ")"),
+              std::string::npos)
+        << refused.Summary();
 
     struct CWaiter : CConnectionTestObserver {
         void OnConnectionTested(const ConnectionTestResult& r) override { result = r; }
@@ -86,6 +94,125 @@ TEST_F(AccountSetupTest, ConnectionTestSaysWhyItFailed) {
     m_setup.StartConnectionTest(ServerAccount("a", m_server, "/ok"), waiter);
     m_setup.WaitForTest();
     EXPECT_TRUE(waiter.result.ok) << waiter.result.reason;
+}
+
+// A WordPress REST account is tested by its user and site, with an application password sent by
+// HTTP Basic authentication to the routes below the base the site announced.
+TEST_F(AccountSetupTest, ConnectionTestOverWordPressRest) {
+    loopback::CHttpServer site;
+    std::string authorization;
+    site.Server().Get("/index.php", [&](const httplib::Request& request,
+                                        httplib::Response& answer) {
+        authorization = request.get_header_value("Authorization");
+        const std::string route = request.get_param_value("rest_route");
+        answer.set_content(ReadTestData(route == "/wp/v2/users/me" ? "blogclient/rest/users.me.json"
+                                                                   : "blogclient/rest/index.json"),
+                           "application/json");
+    });
+    site.Start();
+    AccountRecord account = ServerAccount("r", m_server, "/ok");
+    account.blogapitype = "WordPress REST";
+    account.xmlrpcurl = site.Url("/index.php?rest_route=/");
+    account.port = std::to_string(site.Port());
+    account.password = "abcd efgh";
+    ConnectionTestResult result = CAccountSetup::TestConnection(account);
+    ASSERT_TRUE(result.ok) << result.reason;
+    EXPECT_EQ(authorization, "Basic YWRtaW46YWJjZCBlZmdo"); // admin:abcd efgh
+    EXPECT_EQ(result.Summary(), "用户有效: WordPress REST 接口在 " + account.xmlrpcurl +
+                                    " 回答, 博客 \"Quill 测试博客\" (http://127.0.0.1:8080/)");
+}
+
+// Discovery from a home address: the RSD and REST links of the page, each interface asked, REST
+// proposed where XML-RPC is refused; bad pages end with their reason, and an address on another
+// host is never read (RSD) or is marked for asking (an interface).
+TEST_F(AccountSetupTest, DiscoveryFindsTheInterfacesAndRefusesBadPages) {
+    loopback::CHttpServer site;
+    auto& server = site.Server();
+    const auto page = [](const std::string& head) {
+        return "<!DOCTYPE html><html><head>" + head + "</head><body>博客</body></html>";
+    };
+    std::string away; // the same server under another host name
+    server.Get("/", [&](const httplib::Request&, httplib::Response& answer) {
+        answer.set_header("Link", "</index.php?rest_route=/>; rel=\"https://api.w.org/\"");
+        answer.set_content(page("<link rel=\"EditURI\" type=\"application/rsd+xml\" "
+                                "href=\"/xmlrpc.php?rsd\"><link rel=EditURI href=javascript:x>"),
+                           "text/html; charset=UTF-8");
+    });
+    server.Get("/xmlrpc.php", [](const httplib::Request&, httplib::Response& answer) {
+        answer.set_content("<?xml version=\"1.0\"?><rsd version=\"1.0\" "
+                           "xmlns=\"http://archipelago.phrasewise.com/rsd\"><service><apis>"
+                           "<api name=\"Blogger\" apiLink=\"/xmlrpc.php\"/>"
+                           "<api name=\"WordPress\" preferred=\"true\" apiLink=\"/xmlrpc.php\"/>"
+                           "<api name=\"Evil\" apiLink=\"javascript:alert(1)\"/>"
+                           "</apis></service></rsd>",
+                           "application/rsd+xml");
+    });
+    server.Post("/xmlrpc.php", [](const httplib::Request&, httplib::Response& answer) {
+        answer.status = 403;
+        answer.set_content("<html>blocked</html>", "text/html");
+    });
+    server.Get("/index.php", [](const httplib::Request&, httplib::Response& answer) {
+        answer.set_content("{\"name\":\"x\",\"namespaces\":[\"oembed\/1.0\",\"wp\/v2\"]}",
+                           "application/json");
+    });
+    server.Get("/loop", [&](const httplib::Request&, httplib::Response& answer) {
+        answer.set_redirect(site.Url("/loop"));
+    });
+    server.Get("/huge", [](const httplib::Request&, httplib::Response& answer) {
+        answer.set_content(std::string(3u << 20, ' '), "text/html");
+    });
+    server.Get("/text", [](const httplib::Request&, httplib::Response& answer) {
+        answer.set_content("hello", "text/plain");
+    });
+    server.Get("/evil", [&](const httplib::Request&, httplib::Response& answer) {
+        answer.set_content(page("<link rel=EditURI href=\"" + away + "/xmlrpc.php?rsd\">"),
+                           "text/html");
+    });
+    server.Get("/elsewhere", [&](const httplib::Request&, httplib::Response& answer) {
+        answer.set_content(
+            page("<link rel=\"https://api.w.org/\" href=\"" + away + "/index.php?rest_route=/\">"),
+            "text/html");
+    });
+    site.Start();
+    away = "http://localhost:" + std::to_string(site.Port());
+    CWeblogDiscovery discovery;
+
+    DiscoveryResult found = discovery.Discover(site.Url("/"));
+    ASSERT_TRUE(found.found) << found.reason;
+    ASSERT_EQ(found.interfaces.size(), 3u);
+    ASSERT_NE(found.Chosen(), nullptr);
+    EXPECT_EQ(found.Chosen()->blogapitype, "WordPress REST");
+    EXPECT_EQ(found.Chosen()->address, site.Url("/index.php?rest_route=/"));
+    EXPECT_EQ(found.Chosen()->port, std::to_string(site.Port()));
+    EXPECT_EQ(found.interfaces[1].blogapitype, "MetaWeblog");
+    EXPECT_FALSE(found.interfaces[1].answers);
+    EXPECT_EQ(found.interfaces[1].note.rfind("服务器拒绝了 XML-RPC 接口 (HTTP 403)", 0), 0u)
+        << found.interfaces[1].note;
+    EXPECT_EQ(found.interfaces[2].blogapitype, "Blogger");
+    EXPECT_EQ(found.Explanation().back(),
+              "将使用 WordPress REST 接口: " + site.Url("/index.php?rest_route=/") + ", 端口 " +
+                  std::to_string(site.Port()));
+
+    const std::pair<std::string, std::string> refused[] = {
+        {"/loop", "重定向次数太多"},
+        {"/huge", "首页太大 (超过 2 MB)"},
+        {"/text", "首页不是 HTML 网页 (内容类型 text/plain)"},
+        {"/evil", "EditURI 指向另一个主机 (localhost) 的 RSD 文档, 没有读取"},
+    };
+    for (const auto& [path, reason] : refused) {
+        DiscoveryResult bad = discovery.Discover(site.Url(path));
+        EXPECT_FALSE(bad.found) << path;
+        EXPECT_EQ(bad.Chosen(), nullptr);
+        EXPECT_NE(bad.reason.find(reason), std::string::npos) << bad.reason;
+    }
+    EXPECT_EQ(CWeblogDiscovery::HomeAddress("javascript:alert(1)", found.reason), "");
+    EXPECT_EQ(CWeblogDiscovery::HomeAddress(" example.com/blog ", found.reason),
+              "https://example.com/blog");
+
+    DiscoveryResult elsewhere = discovery.Discover(site.Url("/elsewhere"));
+    ASSERT_NE(elsewhere.Chosen(), nullptr);
+    EXPECT_TRUE(elsewhere.Chosen()->otherHost);
+    EXPECT_NE(elsewhere.Chosen()->note.find("另一个主机 localhost"), std::string::npos);
 }
 
 // The lock asks once per run; the security page's checks guard the local password.
