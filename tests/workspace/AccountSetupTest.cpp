@@ -3,6 +3,7 @@
 
 #include "app/AppContext.h"
 #include "app/AppPaths.h"
+#include "blogclient/BlogApiFactory.h"
 #include "storage/ArticleDatabase.h"
 #include "workspace/AccountSetup.h"
 #include "workspace/LocalLoginLock.h"
@@ -18,7 +19,7 @@ protected:
     CRecordingReporter m_reporter;
     CScopedReporter m_scope{m_reporter};
     CWeblogServer m_server;
-    CAccountSetup m_setup;
+    CAccountSetup m_setup{m_home.Context()};
 };
 
 TEST_F(AccountSetupTest, ChecksComeInTheWizardsOrderWithTheirFields) {
@@ -65,12 +66,13 @@ TEST_F(AccountSetupTest, ChecksComeInTheWizardsOrderWithTheirFields) {
     ASSERT_TRUE(m_setup.Add(good).Ok());
     EXPECT_EQ(m_setup.Add(good).message, "已经有这个账户名了!");
     std::vector<AccountRecord> accounts;
-    ASSERT_EQ(CAppContext::Process().Accounts().ListAccounts(accounts), 1);
+    ASSERT_EQ(m_home.Context().Accounts().ListAccounts(accounts), 1);
     EXPECT_EQ(accounts.size(), 1u);
 }
 
 TEST_F(AccountSetupTest, ConnectionTestSaysWhyItFailed) {
-    ConnectionTestResult ok = CAccountSetup::TestConnection(ServerAccount("a", m_server, "/ok"));
+    ConnectionTestResult ok =
+        CAccountSetup::TestConnection(m_home.Context(), ServerAccount("a", m_server, "/ok"));
     EXPECT_TRUE(ok.ok) << ok.reason;
     EXPECT_FALSE(ok.blog.blogId.empty());
     EXPECT_EQ(ok.Summary().rfind(
@@ -81,7 +83,7 @@ TEST_F(AccountSetupTest, ConnectionTestSaysWhyItFailed) {
     AccountRecord closed = ServerAccount("b", m_server, "/ok");
     closed.xmlrpcurl = "http://127.0.0.1:" + std::to_string(loopback::ClosedPort()) + "/x.php";
     closed.port = "";
-    ConnectionTestResult refused = CAccountSetup::TestConnection(closed);
+    ConnectionTestResult refused = CAccountSetup::TestConnection(m_home.Context(), closed);
     EXPECT_FALSE(refused.ok);
     EXPECT_EQ(refused.reason.rfind("错误 3001", 0), 0u) << refused.reason;
     EXPECT_NE(refused.Summary().find("(MetaWeblog (XML-RPC) 接口, " + closed.xmlrpcurl + ")"),
@@ -116,7 +118,7 @@ TEST_F(AccountSetupTest, ConnectionTestOverWordPressRest) {
     account.xmlrpcurl = site.Url("/index.php?rest_route=/");
     account.port = std::to_string(site.Port());
     account.password = "abcd efgh";
-    ConnectionTestResult result = CAccountSetup::TestConnection(account);
+    ConnectionTestResult result = CAccountSetup::TestConnection(m_home.Context(), account);
     ASSERT_TRUE(result.ok) << result.reason;
     EXPECT_EQ(authorization, "Basic YWRtaW46YWJjZCBlZmdo"); // admin:abcd efgh
     EXPECT_EQ(result.Summary(), "用户有效: WordPress REST 接口在 " + account.xmlrpcurl +
@@ -176,7 +178,7 @@ TEST_F(AccountSetupTest, DiscoveryFindsTheInterfacesAndRefusesBadPages) {
     });
     site.Start();
     away = "http://localhost:" + std::to_string(site.Port());
-    CWeblogDiscovery discovery;
+    CWeblogDiscovery discovery(m_home.Context());
 
     DiscoveryResult found = discovery.Discover(site.Url("/"));
     ASSERT_TRUE(found.found) << found.reason;
@@ -219,7 +221,7 @@ TEST_F(AccountSetupTest, DiscoveryFindsTheInterfacesAndRefusesBadPages) {
 // The lock asks once per run; the security page's checks guard the local password.
 TEST_F(AccountSetupTest, LocalLoginLockAndItsPasswordChecks) {
     ASSERT_TRUE(m_setup.Add(ServerAccount("锁", m_server, "/ok")).Ok());
-    CLocalLoginLock lock;
+    CLocalLoginLock lock(m_home.Context());
     EXPECT_FALSE(lock.IsLocked("锁"));
 
     LoginLockChange change{.mode = LoginLockMode::kLocalPassword, .newPassword = "Secret"};
@@ -235,7 +237,7 @@ TEST_F(AccountSetupTest, LocalLoginLockAndItsPasswordChecks) {
     EXPECT_EQ(lock.Unlock("锁", "Secret"), CLocalLoginLock::Answer::kPassed);
     EXPECT_FALSE(lock.IsLocked("锁"));
     // A new run asks again.
-    CLocalLoginLock nextRun;
+    CLocalLoginLock nextRun(m_home.Context());
     EXPECT_TRUE(nextRun.IsLocked("锁"));
 
     // Changing a local password needs the old one.
@@ -250,19 +252,19 @@ TEST_F(AccountSetupTest, LocalLoginLockAndItsPasswordChecks) {
 
     // Mode 1 checks with the weblog password.
     ASSERT_TRUE(m_setup.ChangeLoginLock("锁", {.mode = LoginLockMode::kBlogPassword}).Ok());
-    CLocalLoginLock third;
+    CLocalLoginLock third(m_home.Context());
     EXPECT_EQ(third.Unlock("锁", "new"), CLocalLoginLock::Answer::kWrongPassword);
     EXPECT_EQ(third.Unlock("锁", "quill-pass-1"), CLocalLoginLock::Answer::kPassed);
     EXPECT_EQ(third.Unlock("无此账户", "x"), CLocalLoginLock::Answer::kUnreadable);
 
     // Switching it off needs the password in force.
     EXPECT_EQ(m_setup.ChangeLoginLock("锁", {.mode = LoginLockMode::kOff}).message, "密码错误!");
-    EXPECT_TRUE(CLocalLoginLock().IsLocked("锁"));
+    EXPECT_TRUE(CLocalLoginLock(m_home.Context()).IsLocked("锁"));
     ASSERT_TRUE(
         m_setup
             .ChangeLoginLock("锁", {.mode = LoginLockMode::kOff, .loginPassword = "quill-pass-1"})
             .Ok());
-    EXPECT_FALSE(CLocalLoginLock().IsLocked("锁"));
+    EXPECT_FALSE(CLocalLoginLock(m_home.Context()).IsLocked("锁"));
 }
 
 TEST_F(AccountSetupTest, DeleteNeedsTheWeblogPasswordAndTakesTheArticles) {
@@ -283,9 +285,34 @@ TEST_F(AccountSetupTest, DeleteNeedsTheWeblogPasswordAndTakesTheArticles) {
     ASSERT_TRUE(store.CountArticles(kFolderDrafts, "删", count));
     EXPECT_EQ(count, 0);
     std::vector<AccountRecord> accounts;
-    ASSERT_EQ(CAppContext::Process().Accounts().ListAccounts(accounts), 1);
+    ASSERT_EQ(m_home.Context().Accounts().ListAccounts(accounts), 1);
     EXPECT_TRUE(accounts.empty());
     EXPECT_FALSE(m_setup.Delete("删").Ok());
+}
+
+// Two program directories in one process: a use-case works on the directory of the context it
+// was given, whichever directory the process has (the second home is the process's from its
+// start on).
+TEST_F(AccountSetupTest, UseCasesWorkOnTheDirectoryOfTheirContext) {
+    CTempHome other;
+    ASSERT_TRUE(m_setup.Add(ServerAccount("甲", m_server, "/ok")).Ok());
+    std::vector<AccountRecord> accounts;
+    ASSERT_EQ(other.Context().Accounts().ListAccounts(accounts), 1);
+    EXPECT_TRUE(accounts.empty());
+    EXPECT_NE(CBlogApiFactory::CreateForAccount(m_home.Context(), "甲"), nullptr);
+    EXPECT_EQ(CBlogApiFactory::CreateForAccount(other.Context(), "甲"), nullptr);
+    EXPECT_FALSE(CAccountSetup(other.Context()).Delete("甲").Ok());
+    ASSERT_EQ(m_home.Context().Accounts().ListAccounts(accounts), 1);
+    EXPECT_EQ(accounts.size(), 1u);
+
+    // The connection settings (templates, proxy) are the directory's own.
+    ASSERT_EQ(other.Context().Settings().WriteProxySettings(
+                  {.use = 1, .server = "127.0.0.1", .port = "9"}),
+              1);
+    const BlogConnection mine = CBlogApiFactory::ReadConnection(m_home.Context());
+    EXPECT_EQ(mine.programDir, m_home.Path());
+    EXPECT_EQ(mine.proxy.use, 0);
+    EXPECT_EQ(CBlogApiFactory::ReadConnection(other.Context()).proxy.use, 1);
 }
 
 } // namespace
